@@ -11,9 +11,12 @@ TEST(ProxyUrlTest, HostAndPortAreTakenFromEveryUsualForm) {
     EXPECT_EQ(ProxyServerFromUrl("  http://proxy:3128  \n"), "proxy:3128");
 }
 
-TEST(ProxyUrlTest, CredentialsAreDroppedEvenWhenThePasswordHoldsSeparators) {
+TEST(ProxyUrlTest, CredentialsAreSetApartEvenWhenThePasswordHoldsSeparators) {
     EXPECT_EQ(ProxyServerFromUrl("http://user:secret@proxy:3128"), "proxy:3128");
     EXPECT_EQ(ProxyServerFromUrl("http://user:p@ss:w@proxy:3128"), "proxy:3128");
+    EXPECT_EQ(ProxyUserInfoFromUrl(" http://user:p@ss:w@proxy:3128/"), "user:p@ss:w");
+    EXPECT_EQ(ProxyUserInfoFromUrl("user@proxy"), "user");
+    EXPECT_EQ(ProxyUserInfoFromUrl("http://proxy:3128/a@b"), "");
 }
 
 TEST(ProxyUrlTest, MissingPortMeans1080) {
